@@ -185,7 +185,7 @@ TEST(HttpExchange, WorksFromAThreadWithoutEventLoop)
     EXPECT_EQ(o.Answer.Body, "<ok/>");
 }
 
-TEST(HttpExchange, ManualProxyWithBasicCredentials)
+TEST(HttpExchange, TheProxyOfEachType)
 {
     const QByteArray expected = "Basic " + QByteArray("scanner:pa ss").toBase64();
     LoopbackServer proxy([&](const HTTPREQUEST& r) {
@@ -204,8 +204,13 @@ TEST(HttpExchange, ManualProxyWithBasicCredentials)
         {"right credentials", 1, "pa ss", true, std::string("via proxy: ") + MadeUpEndpoint},
         {"wrong credentials", 1, "guess", false, "Proxy requires authentication"},
         {"no proxy", 2, "pa ss", false, ConnectionFailedText},
+        // The system's settings on this computer: the environment, credentials and all.
+        {"system settings", 0, "", true, std::string("via proxy: ") + MadeUpEndpoint},
     };
+    const QByteArray systemProxy = "http://scanner:pa%20ss@127.0.0.1:" + QByteArray::number(proxy.Port());
     for (const auto& c : cases) {
+        if (c.Type == 0)
+            qputenv("http_proxy", systemProxy);
         TRANSPORTSETTINGS settings = Plain(MadeUpEndpoint);
         settings.ProxyType = c.Type;
         settings.ProxyAddress = "127.0.0.1";
@@ -216,7 +221,8 @@ TEST(HttpExchange, ManualProxyWithBasicCredentials)
         const Outcome o = Post(settings);
         EXPECT_EQ(o.Ok, c.Ok) << c.Name << ": " << o.Error;
         EXPECT_TRUE((c.Ok ? o.Answer.Body : o.Error).starts_with(c.Text)) << c.Name << ": " << o.Error;
-        EXPECT_EQ(proxy.Connections() > before, c.Type == 1) << c.Name;
+        EXPECT_EQ(proxy.Connections() > before, c.Type != 2) << c.Name;
+        qunsetenv("http_proxy");
     }
 }
 
